@@ -5,6 +5,7 @@
 #include "platform/base/System.h"
 #include "platform/config/Configuration.h"
 #include "support/PacketServer.h"
+#include "support/SigningKey.h"
 #include "support/TestBus.h"
 #include "support/XServer.h"
 
@@ -106,11 +107,13 @@ TEST_F(CheckTest, KeysOfUpdatesAreReadable)
 {
     EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::note, "every update program is started")));
     configuration().updateKeys = folder.getFullPathName() + "/";
-    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "no *.pem")));
-    made("a.pem", "-----BEGIN PUBLIC KEY-----\n");
+    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "no key in ", "*.pem")));
+    made("a.pem", "-----BEGIN PRIVATE KEY-----\n");
+    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "not usable: a.pem")));
+    SigningKey::ed25519().publish(folder.getChildFile("b.pem").getFullPathName().toStdString());
+    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::note, "; not usable: a.pem", "remove them")));
+    folder.getChildFile("a.pem").deleteFile();
     EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::ok, "1 in ")));
-    made("b.pem", "-----BEGIN PRIVATE KEY-----\n");
-    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "b.pem: no public key")));
 }
 
 TEST_F(CheckTest, TheBusIsReachedAndTheEnginesNameIsFree)
