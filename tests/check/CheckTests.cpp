@@ -5,6 +5,7 @@
 #include "platform/base/System.h"
 #include "platform/config/Configuration.h"
 #include "support/PacketServer.h"
+#include "support/SigningKey.h"
 #include "support/TestBus.h"
 #include "support/XServer.h"
 
@@ -90,27 +91,29 @@ TEST_F(CheckTest, StandInsDoForASimulatedDspOnly)
 TEST_F(CheckTest, ProgramsAreThereAndCanBeExecuted)
 {
     const auto file = made("Radio");
-    configuration().programs = { { Pubhead::mbFM, file.getFullPathName() },
-                                 { Pubhead::mbAM, folder.getChildFile("none").getFullPathName() } };
+    configuration().programs = { { Pubhead::mbAM, file.getFullPathName() },
+                                 { Pubhead::mbFM, folder.getChildFile("none").getFullPathName() } };
     configuration().backgroundPrograms = { { Pubhead::mbMainMenu, file.getFullPathName() } };
-    EXPECT_THAT(programs(), ElementsAre(isRow("mbAM", State::missing, "no such file"),
-                                        isRow("mbFM", State::missing, "cannot be executed", "chmod +x"),
+    EXPECT_THAT(programs(), ElementsAre(isRow("mbFM", State::missing, "no such file"),
+                                        isRow("mbAM", State::missing, "cannot be executed", "chmod +x"),
                                         isRow("mbMainMenu in the background", State::missing, "cannot be executed"),
-                                        isRow("pages without a program", State::note, "mbMainMenu mbSetup mbStandby",
+                                        isRow("pages without a program", State::note, "mbMainMenu mbSetup mbRearAV1",
                                               "[programs]")));
     file.setExecutePermission(true);
-    EXPECT_THAT(programs(), Contains(isRow("mbFM", State::ok, "Radio")));
+    EXPECT_THAT(programs(), Contains(isRow("mbAM", State::ok, "Radio")));
 }
 
 TEST_F(CheckTest, KeysOfUpdatesAreReadable)
 {
     EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::note, "every update program is started")));
     configuration().updateKeys = folder.getFullPathName() + "/";
-    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "no *.pem")));
-    made("a.pem", "-----BEGIN PUBLIC KEY-----\n");
+    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "no key in ", "*.pem")));
+    made("a.pem", "-----BEGIN PRIVATE KEY-----\n");
+    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "not usable: a.pem")));
+    SigningKey::ed25519().publish(folder.getChildFile("b.pem").getFullPathName().toStdString());
+    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::note, "; not usable: a.pem", "remove them")));
+    folder.getChildFile("a.pem").deleteFile();
     EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::ok, "1 in ")));
-    made("b.pem", "-----BEGIN PRIVATE KEY-----\n");
-    EXPECT_THAT(updateKeys(), ElementsAre(isRow("update keys", State::missing, "b.pem: no public key")));
 }
 
 TEST_F(CheckTest, TheBusIsReachedAndTheEnginesNameIsFree)
